@@ -22,8 +22,7 @@ struct X509Free {
 };
 using CertPtr = std::unique_ptr<X509, X509Free>;
 
-CertPtr ReadCertificate(const std::string& pem)
-{
+CertPtr ReadCertificate(const std::string& pem) {
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     CertPtr cert(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
     BIO_free(bio);
@@ -31,8 +30,7 @@ CertPtr ReadCertificate(const std::string& pem)
 }
 
 // The OpenSSL verification result of a server certificate for host against the authority alone.
-int Verify(const CertificateAuthority& ca, const std::string& serverPem, const std::string& host)
-{
+int Verify(const CertificateAuthority& ca, const std::string& serverPem, const std::string& host) {
     CertPtr root = ReadCertificate(ca.certPem);
     CertPtr leaf = ReadCertificate(serverPem);
     X509_STORE* store = X509_STORE_new();
@@ -53,8 +51,7 @@ int Verify(const CertificateAuthority& ca, const std::string& serverPem, const s
     return result;
 }
 
-TEST(Certificates, IssuedCertificateVerifiesForItsNamesAgainstTheAuthority)
-{
+TEST(Certificates, IssuedCertificateVerifiesForItsNamesAgainstTheAuthority) {
     const CertificateAuthority ca = MakeAuthority("Test authority");
     const auto server = IssueServerCertificate(ca, {"app.kavelo.io", "localhost", "127.0.0.1"});
 
@@ -64,8 +61,7 @@ TEST(Certificates, IssuedCertificateVerifiesForItsNamesAgainstTheAuthority)
     EXPECT_EQ(Verify(ca, server.certPem, "other.kavelo.io"), X509_V_ERR_HOSTNAME_MISMATCH);
 }
 
-TEST(Certificates, AnotherAuthorityDoesNotVouchForTheCertificate)
-{
+TEST(Certificates, AnotherAuthorityDoesNotVouchForTheCertificate) {
     const CertificateAuthority ca = MakeAuthority("Test authority");
     const CertificateAuthority stranger = MakeAuthority("Test authority");
     const auto server = IssueServerCertificate(ca, {"app.kavelo.io"});
@@ -73,8 +69,7 @@ TEST(Certificates, AnotherAuthorityDoesNotVouchForTheCertificate)
     EXPECT_NE(Verify(stranger, server.certPem, "app.kavelo.io"), X509_V_OK);
 }
 
-TEST(Certificates, ServerCertificateIsForServersOnlyAndValidNow)
-{
+TEST(Certificates, ServerCertificateIsForServersOnlyAndValidNow) {
     const CertificateAuthority ca = MakeAuthority("Test authority");
     const auto server = IssueServerCertificate(ca, {"app.kavelo.io"});
     CertPtr leaf = ReadCertificate(server.certPem);
@@ -88,8 +83,7 @@ TEST(Certificates, ServerCertificateIsForServersOnlyAndValidNow)
     EXPECT_NE(server.keyPem.find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
 }
 
-TEST(Certificates, MisuseIsRefusedClearly)
-{
+TEST(Certificates, MisuseIsRefusedClearly) {
     const CertificateAuthority ca = MakeAuthority("Test authority");
 
     EXPECT_THROW(IssueServerCertificate(ca, {}), std::invalid_argument);
